@@ -3,6 +3,7 @@
 #include "openssl/exception.h"
 #include "openssl/functions.h"
 #include "openssl/key.h"
+#include "openssl/ownedbio.h"
 #include "openssl/privatekey.h"
 #include "openssl/publickey.h"
 
@@ -11,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace OpenSSL = Kestrava::OpenSSL;
 using OpenSSL::Exception;
@@ -111,6 +114,26 @@ TEST_F(SignatureTest, SigningWithAPublicKeyFailsWithOpenSSLsReason)
         exceptionText([&] { Signature s(_public.key(), _data.data(), _data.size(), "sha256"); });
     EXPECT_FALSE(text.empty());
     EXPECT_NE(text, "unknown digest");
+}
+
+TEST_F(SignatureTest, ReasonsAreTheFailingCallsOwn)
+{
+    const std::vector<std::function<void()>> failures = {
+        [&] { Signature s(_public.key(), _data.data(), _data.size(), "sha256"); },
+        [] { PublicKey key("bm90IGEga2V5"); },
+        [] { PrivateKey key("-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"); }};
+    for (const auto& failure : failures)
+    {
+        std::string fresh = exceptionText(failure);
+        ASSERT_FALSE(fresh.empty());
+
+        // An error of an earlier call, left on the queue, is not this
+        // failure's reason.
+        char junk[] = "not a certificate";
+        OpenSSL::Bio bio(OpenSSL::BIO_new_mem_buf(junk, sizeof junk - 1));
+        ASSERT_EQ(OpenSSL::PEM_read_bio_X509(bio.bio(), nullptr, nullptr, nullptr), nullptr);
+        EXPECT_EQ(exceptionText(failure), fresh);
+    }
 }
 
 TEST_F(SignatureTest, KeepsAReferenceToTheKeyOfItsOwn)
