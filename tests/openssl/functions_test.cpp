@@ -48,6 +48,12 @@ std::string contents(const Bio& memory)
     return text;
 }
 
+/// A read-only memory BIO over `text`, which must outlive it.
+BIO* memoryOver(const std::string& text)
+{
+    return OpenSSL::BIO_new_mem_buf(const_cast<char*>(text.data()), static_cast<int>(text.size()));
+}
+
 X509* readCertificate(const std::string& path)
 {
     Bio file(OpenSSL::BIO_s_file());
@@ -59,8 +65,7 @@ X509* readCertificate(const std::string& path)
 
 EVP_PKEY* readPrivateKey(const std::string& pem)
 {
-    Bio memory(
-        OpenSSL::BIO_new_mem_buf(const_cast<char*>(pem.data()), static_cast<int>(pem.size())));
+    Bio memory(memoryOver(pem));
     return OpenSSL::PEM_read_bio_PrivateKey(memory.bio(), nullptr, nullptr, nullptr);
 }
 
@@ -234,7 +239,7 @@ TEST(FunctionsTest, RsaKeys)
               1);
     std::string pem = contents(privateText);
     EXPECT_EQ(pem.rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
-    Bio privateInput(OpenSSL::BIO_new_mem_buf(&pem[0], static_cast<int>(pem.size())));
+    Bio privateInput(memoryOver(pem));
     RSA* read = OpenSSL::PEM_read_bio_RSAPrivateKey(privateInput.bio(), nullptr, nullptr, nullptr);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(OpenSSL::RSA_check_key(read), 1);
@@ -243,7 +248,7 @@ TEST(FunctionsTest, RsaKeys)
     Bio publicText(OpenSSL::BIO_s_mem());
     ASSERT_EQ(OpenSSL::PEM_write_bio_PUBKEY(publicText.bio(), key), 1);
     std::string publicPem = contents(publicText);
-    Bio publicInput(OpenSSL::BIO_new_mem_buf(&publicPem[0], static_cast<int>(publicPem.size())));
+    Bio publicInput(memoryOver(publicPem));
     EVP_PKEY* publicKey =
         OpenSSL::PEM_read_bio_PUBKEY(publicInput.bio(), nullptr, nullptr, nullptr);
     ASSERT_NE(publicKey, nullptr);
@@ -438,7 +443,7 @@ TEST(FunctionsTest, CertificatesAndNames)
 
     // The trusted form with auxiliary data reads a plain certificate too.
     std::string pem = pki.scratch().read("second.pem");
-    Bio input(OpenSSL::BIO_new_mem_buf(&pem[0], static_cast<int>(pem.size())));
+    Bio input(memoryOver(pem));
     X509* second = OpenSSL::PEM_read_bio_X509_AUX(input.bio(), nullptr, nullptr, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(OpenSSL::Test::commonName(OpenSSL::X509_get_subject_name(second)), "second.test");

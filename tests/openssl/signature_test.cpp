@@ -7,6 +7,7 @@
 #include "openssl/privatekey.h"
 #include "openssl/publickey.h"
 
+#include "tests/support/failure.h"
 #include "tests/openssl/support/pki.h"
 #include "tests/openssl/support/rsakeys.h"
 
@@ -24,6 +25,7 @@ using OpenSSL::Key;
 using OpenSSL::PrivateKey;
 using OpenSSL::PublicKey;
 using OpenSSL::Signature;
+using Testing::failureOf;
 using OpenSSL::Test::RsaKeys;
 
 namespace
@@ -39,20 +41,6 @@ protected:
     PublicKey _public{_keys.publicPem().c_str()};
     const std::string _data = "From: someone@example.org\r\nSubject: signed\r\n";
 };
-
-/// The text of the Exception an action throws; empty when it throws none.
-template <typename Action> std::string exceptionText(Action action)
-{
-    try
-    {
-        action();
-    }
-    catch (const Exception& error)
-    {
-        return error.what();
-    }
-    return "";
-}
 
 } // namespace
 
@@ -101,17 +89,18 @@ TEST_F(SignatureTest, AgreesWithTheCommandLine)
 
 TEST_F(SignatureTest, UnknownDigestIsRefused)
 {
-    EXPECT_EQ(exceptionText(
+    EXPECT_EQ(failureOf<Exception>(
                   [&] { Signature s(_private.key(), _data.data(), _data.size(), "kestrava-md"); }),
               "unknown digest");
-    EXPECT_EQ(exceptionText([&] { Signature s(_public.key(), std::string("x"), "kestrava-md"); }),
-              "unknown digest");
+    EXPECT_EQ(
+        failureOf<Exception>([&] { Signature s(_public.key(), std::string("x"), "kestrava-md"); }),
+        "unknown digest");
 }
 
 TEST_F(SignatureTest, SigningWithAPublicKeyFailsWithOpenSSLsReason)
 {
-    std::string text =
-        exceptionText([&] { Signature s(_public.key(), _data.data(), _data.size(), "sha256"); });
+    std::string text = failureOf<Exception>(
+        [&] { Signature s(_public.key(), _data.data(), _data.size(), "sha256"); });
     EXPECT_FALSE(text.empty());
     EXPECT_NE(text, "unknown digest");
 }
@@ -124,7 +113,7 @@ TEST_F(SignatureTest, ReasonsAreTheFailingCallsOwn)
         [] { PrivateKey key("-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"); }};
     for (const auto& failure : failures)
     {
-        std::string fresh = exceptionText(failure);
+        std::string fresh = failureOf<Exception>(failure);
         ASSERT_FALSE(fresh.empty());
 
         // An error of an earlier call, left on the queue, is not this
@@ -132,7 +121,7 @@ TEST_F(SignatureTest, ReasonsAreTheFailingCallsOwn)
         char junk[] = "not a certificate";
         OpenSSL::Bio bio(OpenSSL::BIO_new_mem_buf(junk, sizeof junk - 1));
         ASSERT_EQ(OpenSSL::PEM_read_bio_X509(bio.bio(), nullptr, nullptr, nullptr), nullptr);
-        EXPECT_EQ(exceptionText(failure), fresh);
+        EXPECT_EQ(failureOf<Exception>(failure), fresh);
     }
 }
 
@@ -169,10 +158,10 @@ TEST_F(SignatureTest, PublicKeyReadsPemAndBareBase64)
 
 TEST_F(SignatureTest, TextWithoutAKeyIsRefused)
 {
-    EXPECT_FALSE(exceptionText([] { PublicKey key("this is not a key"); }).empty());
-    EXPECT_FALSE(exceptionText([] { PublicKey key(""); }).empty());
+    EXPECT_FALSE(failureOf<Exception>([] { PublicKey key("this is not a key"); }).empty());
+    EXPECT_FALSE(failureOf<Exception>([] { PublicKey key(""); }).empty());
     EXPECT_FALSE(
-        exceptionText(
+        failureOf<Exception>(
             [] { PrivateKey key("-----BEGIN PRIVATE KEY-----\n-----END PRIVATE KEY-----\n"); })
             .empty());
     EXPECT_THROW(PublicKey(nullptr), std::invalid_argument);
