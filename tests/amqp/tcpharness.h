@@ -68,29 +68,28 @@ inline std::string brokerAddress(const std::string& options = "")
     return "amqp://plumo:plumo@127.0.0.1:" + std::to_string(brokerPort()) + "/" + options;
 }
 
-/// Open descriptors and threads of this process.
-inline size_t openDescriptors()
+/// The entries of a directory of /proc/self.
+inline size_t countEntries(const char* directory)
 {
     size_t count = 0;
-    if (DIR* directory = opendir("/proc/self/fd"))
+    if (DIR* entries = opendir(directory))
     {
-        while (readdir(directory) != nullptr)
+        while (readdir(entries) != nullptr)
             ++count;
-        closedir(directory);
+        closedir(entries);
     }
     return count;
 }
 
+/// Open descriptors and threads of this process.
+inline size_t openDescriptors()
+{
+    return countEntries("/proc/self/fd");
+}
+
 inline size_t threads()
 {
-    size_t count = 0;
-    if (DIR* directory = opendir("/proc/self/task"))
-    {
-        while (readdir(directory) != nullptr)
-            ++count;
-        closedir(directory);
-    }
-    return count;
+    return countEntries("/proc/self/task");
 }
 
 /// A private libev loop.
