@@ -43,8 +43,8 @@ class Session : public AMQP::LibEvHandler
 public:
     explicit Session(uint16_t port)
         : LibEvHandler(ev_default_loop(0)),
-          _connection(this, AMQP::Address("amqp://plumo:plumo@127.0.0.1:" +
-                                          std::to_string(port) + "/")),
+          _connection(this,
+                      AMQP::Address("amqp://plumo:plumo@127.0.0.1:" + std::to_string(port) + "/")),
           _channel(&_connection)
     {
     }
@@ -74,14 +74,19 @@ void publish(uint16_t port, const std::string& queue, size_t count)
 {
     Session session(port);
     std::string body(messageSize, 'm');
-    session.channel().declareQueue(queue, 0, AMQP::Table()).onSuccess([&]
-    {
-        for (size_t index = 0; index < count; ++index)
-            session.channel().publish("", queue, AMQP::Envelope(body.data(), body.size()), 0);
-        // Answered after every publish before it was handled.
-        session.channel().declareQueue(queue, AMQP::passive, AMQP::Table()).onSuccess([&]
-        { session.stop(); });
-    });
+    session.channel()
+        .declareQueue(queue, 0, AMQP::Table())
+        .onSuccess(
+            [&]
+            {
+                for (size_t index = 0; index < count; ++index)
+                    session.channel().publish("", queue, AMQP::Envelope(body.data(), body.size()),
+                                              0);
+                // Answered after every publish before it was handled.
+                session.channel()
+                    .declareQueue(queue, AMQP::passive, AMQP::Table())
+                    .onSuccess([&] { session.stop(); });
+            });
     session.run();
 }
 
@@ -197,7 +202,8 @@ int main(int argc, char* argv[])
         double rates[2];
         for (int side = 0; side < 2; ++side)
         {
-            std::string queue = "benchmark-" + std::to_string(prefetch) + "-" + std::to_string(side);
+            std::string queue =
+                "benchmark-" + std::to_string(prefetch) + "-" + std::to_string(side);
             inChild(
                 [&]
                 {
@@ -207,9 +213,8 @@ int main(int argc, char* argv[])
             Outcome outcome = inChild(
                 [&]
                 {
-                    return side == 0
-                               ? consumeOurs(uint16_t(port), queue, count, prefetch)
-                               : consumeLibrabbitmq(uint16_t(port), queue, count, prefetch);
+                    return side == 0 ? consumeOurs(uint16_t(port), queue, count, prefetch)
+                                     : consumeLibrabbitmq(uint16_t(port), queue, count, prefetch);
                 });
             rates[side] = outcome.rate;
             std::printf("%-10u %-12s %14.0f %14ld %10.2f\n", prefetch,
