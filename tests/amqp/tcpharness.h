@@ -4,7 +4,13 @@
 // event in order (and can run a hook in any of them), a loop runner with a
 // deadline, and access to the private broker of broker.sh.
 
+#include "amqp/deferredconsumer.h"
+#include "amqp/deferredqueue.h"
+#include "amqp/envelope.h"
+#include "amqp/flags.h"
 #include "amqp/libevhandler.h"
+#include "amqp/message.h"
+#include "amqp/tcpchannel.h"
 #include "amqp/tcpconnection.h"
 #include "tests/amqp/brokersocket.h"
 
@@ -62,29 +68,28 @@ inline std::string brokerAddress(const std::string& options = "")
     return "amqp://plumo:plumo@127.0.0.1:" + std::to_string(brokerPort()) + "/" + options;
 }
 
-/// Open descriptors and threads of this process.
-inline size_t openDescriptors()
+/// The entries of a directory of /proc/self.
+inline size_t countEntries(const char* directory)
 {
     size_t count = 0;
-    if (DIR* directory = opendir("/proc/self/fd"))
+    if (DIR* entries = opendir(directory))
     {
-        while (readdir(directory) != nullptr)
+        while (readdir(entries) != nullptr)
             ++count;
-        closedir(directory);
+        closedir(entries);
     }
     return count;
 }
 
+/// Open descriptors and threads of this process.
+inline size_t openDescriptors()
+{
+    return countEntries("/proc/self/fd");
+}
+
 inline size_t threads()
 {
-    size_t count = 0;
-    if (DIR* directory = opendir("/proc/self/task"))
-    {
-        while (readdir(directory) != nullptr)
-            ++count;
-        closedir(directory);
-    }
-    return count;
+    return countEntries("/proc/self/task");
 }
 
 /// A private libev loop.
@@ -124,6 +129,39 @@ public:
 private:
     struct ev_loop* _loop;
 };
+
+/// A body of size octets that no shift or truncation leaves unchanged.
+inline std::string patternedBody(size_t size)
+{
+    std::string body(size, '\0');
+    for (size_t index = 0; index < size; ++index)
+        body[index] = char(index * 7 + index / 251);
+    return body;
+}
+
+/// Publishes body to a queue of its own on connection, consumes and acks
+/// it; returns what arrived ("" on a failure, which is reported).
+inline std::string roundTrip(Loop& loop, AMQP::TcpConnection* connection, const std::string& body)
+{
+    AMQP::TcpChannel channel(connection);
+    std::string queue;
+    channel.declareQueue("", AMQP::exclusive, AMQP::Table())
+        .onSuccess([&](const std::string& name, uint32_t, uint32_t) { queue = name; });
+    EXPECT_TRUE(loop.until([&] { return !queue.empty(); }));
+    EXPECT_TRUE(channel.publish("", queue, AMQP::Envelope(body.data(), body.size()), 0));
+    std::string received;
+    uint64_t tag = 0;
+    channel.consume(queue, "", 0, AMQP::Table())
+        .onReceived(
+            [&](const AMQP::Message& message, uint64_t deliveryTag, bool)
+            {
+                received.assign(message.body(), message.bodySize());
+                tag = deliveryTag;
+            });
+    EXPECT_TRUE(loop.until([&] { return tag != 0; }));
+    EXPECT_TRUE(channel.ack(tag, 0));
+    return received;
+}
 
 /// Records every event of its connections, per connection, in order.
 class RecordingHandler : public AMQP::LibEvHandler
