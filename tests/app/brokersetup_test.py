@@ -1,0 +1,102 @@
+"""Broker set-up: the consumer, the queue checks and declarations, the
+binding of the mirror queue, TLS to the broker and the connection lines."""
+
+import json
+import unittest
+
+from harness import ServiceTest, broker_address, broker_port, ctl, wait_until
+
+
+def table(output):
+    """The rows of rabbitmqctl's tab-separated output."""
+    return [line.split("\t") for line in output.splitlines() if line]
+
+
+class BrokerSetupTest(ServiceTest):
+    def queue(self, name):
+        """(durable, arguments) of the queue as the broker lists it, or None."""
+        for row in table(ctl("list_queues", "-q", "--no-table-headers", "name", "durable", "arguments")):
+            if row[0] == name:
+                return row[1], row[2]
+        return None
+
+    def test_consumer_with_tag_manual_ack_and_prefetch(self):
+        endpoint = self.endpoint()
+        self.consuming(endpoint.url(), "--qos", "7")
+        rows = table(ctl("list_consumers", "-q", "--no-table-headers", "queue_name", "consumer_tag",
+                         "ack_required", "prefetch_count"))
+        self.assertEqual(rows, [["results", "consumer", "true", "7"]])
+        channels = table(ctl("list_channels", "-q", "--no-table-headers", "global_prefetch_count"))
+        self.assertIn(["0"], channels)
+
+    def test_connection_line_masks_the_password(self):
+        endpoint = self.endpoint()
+        address = broker_address(login="plumo:plumo@")
+        service = self.service("--rabbitmq-address", address, "--endpoint", endpoint.url())
+        self.assertTrue(service.wait_log("successfully established."), service.output())
+        self.assertIn(f"[Info]     [", service.lines("successfully established.")[0])
+        self.assertIn(f"Connection to amqp://plumo:****@127.0.0.1:{broker_port()}/ successfully established.",
+                      service.output())
+        self.assertNotIn("plumo@", service.output())
+
+    def test_missing_results_queue_is_not_created_and_ends_the_run(self):
+        self.broker.delete("results")
+        service = self.service("--rabbitmq-address", broker_address(), "--endpoint", "http://127.0.0.1:1/")
+        self.assertExits(service, 1)
+        self.assertIn("[Critical] [", service.lines("results doesn't exist")[0])
+        self.assertIsNone(self.broker.counts("results"))
+
+    def test_error_queue_is_declared_durable_when_missing(self):
+        self.broker.delete("invalid")
+        endpoint = self.endpoint()
+        self.consuming(endpoint.url(), "--error-routingkey", "invalid")
+        self.assertEqual(self.queue("invalid"), ("true", "[]"))
+        # With an error exchange the queue is the exchange's business.
+        self.broker.delete("other")
+        self.broker.channel.exchange_declare("errors", "direct")
+        self.consuming(endpoint.url(), "--error-routingkey", "other", "--error-exchange", "errors",
+                       consumers=2)
+        self.assertIsNone(self.queue("other"))
+
+    def test_mirror_queue_is_declared_with_expiry_and_bound_to_the_exchange(self):
+        self.broker.delete("mirror")
+        self.broker.channel.exchange_declare("quillmere", "direct")
+        endpoint = self.endpoint()
+        self.consuming(endpoint.url(), "--rabbitmq-mirror", "mirror", "--rabbitmq-mirror-expire", "3000000",
+                       "--rabbitmq-exchange", "quillmere", queue="mirror")
+        self.assertEqual(self.queue("mirror"), ("true", '[{"x-expires",3000000000}]'))
+        self.broker.publish("results", '{"via":"exchange"}', exchange="quillmere")
+        self.assertTrue(endpoint.wait_for(1))
+        self.assertEqual(json.loads(endpoint.requests[0].body), {"via": "exchange"})
+
+    def test_existing_mirror_queue_is_left_as_it_is(self):
+        self.broker.fresh("mirror", arguments={"x-max-length": 100})
+        endpoint = self.endpoint()
+        self.consuming(endpoint.url(), "--rabbitmq-mirror", "mirror", "--rabbitmq-mirror-expire", "60",
+                       queue="mirror")
+        self.assertEqual(self.queue("mirror"), ("true", '[{"x-max-length",100}]'))
+
+    def test_exchange_without_mirror_binds_nothing(self):
+        self.broker.channel.exchange_declare("quillmere", "direct")
+        endpoint = self.endpoint()
+        service = self.consuming(endpoint.url(), "--rabbitmq-exchange", "quillmere")
+        self.broker.publish("results", '{"direct":1}')
+        self.assertTrue(endpoint.wait_for(1))
+        self.assertTrue(service.running())
+        self.assertNotIn("[Critical]", service.output())
+        bindings = table(ctl("list_bindings", "-q", "--no-table-headers", "source_name"))
+        self.assertNotIn(["quillmere"], bindings)
+
+    def test_amqps_address(self):
+        endpoint = self.endpoint()
+        service = self.service("--rabbitmq-address", broker_address(tls=True), "--endpoint", endpoint.url())
+        self.assertTrue(wait_until(lambda: self.broker.consumers("results") == 1, 30),
+                        service.output() + service.errors())
+        self.broker.publish("results", '{"secure":1}')
+        self.assertTrue(endpoint.wait_for(1))
+        self.assertIn(f"Connection to amqps://:@127.0.0.1:{broker_port(tls=True)}/ successfully established.",
+                      service.output())
+
+
+if __name__ == "__main__":
+    unittest.main()

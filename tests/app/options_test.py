@@ -1,0 +1,143 @@
+"""Options from the configuration file, the environment and the command line;
+the usage text and the start-up failures."""
+
+import os
+import unittest
+
+from harness import ServiceTest
+
+USAGE_LINES = [
+    "      --config-file <file>            (default: /etc/quillmere/webhook.txt) where to log application errors/info: std{err,out},/path/to/filestdout",
+    "      --application-log <stream/file> (required)                          where to log application errors/info: std{err,out},/path/to/filestdout",
+    "      --user <username>               (default: )                         user the application should drop to after starting as root",
+    "      --endpoint <url>                (required)                          address of the endpoint",
+    "      --rabbitmq-address <url>        (required)                          rabbitmq address for the webhook",
+    "      --rabbitmq-exchange <exchange>  (default: )                         rabbitmq exchange to mirror messages (must be identical to Quillmere setting)",
+    "      --rabbitmq-mirror <queue>       (default: )                         rabbitmq queue to mirror messages, will be created if it doesn't exist",
+    "      --rabbitmq-mirror-expire <ttl>  (default: 0)                        Optional TTL in seconds for the mirrorqueue, if it is created",
+    "      --rabbitmq-results <queue>      (default: results)                  queue from which to retrieve results (must be identical to Quillmere setting)",
+    "      --error-routingkey <routingkey  (default: )                         routingkey to publish invalid messages (leave empty to discard invalid messages)",
+    "      --error-exchange <exchange>     (default: )                         exchange to publish invalid messages (leave empty to publish directly to the queue in error-routingkey",
+    "      --qos <uint>                    (default: 1000)                     prefetch amount",
+    "      --connections <uint>            (default: 10)                       number of simultaneous connections",
+    "      --filter <JSON pointers>        (default: )                         blacklist to filter data sent to endpoint",
+]
+
+# An address nothing listens on: start-up gets past the options and fails.
+NOWHERE = "amqp://127.0.0.1:1/"
+
+
+def usage(program):
+    return "\n".join(["", f"Usage: {program} [options]", "", "  Supported options", *USAGE_LINES, "",
+                      'AMQP address should start with "amqp://" or "amqps://"']) + "\n"
+
+
+class OptionsTest(ServiceTest):
+    def write_config(self, text):
+        with open(self.config, "w") as file:
+            file.write(text)
+
+    def failure(self, *arguments, environment=None):
+        """Runs the service to its start-up failure: the standard error."""
+        service = self.service(*arguments, environment=environment)
+        self.assertExits(service, 255)
+        return service.errors()
+
+    def test_option_errors_print_the_message_and_the_usage_text(self):
+        program = os.environ["WEBHOOK_EXECUTABLE"]
+        self.assertEqual(self.failure("--qos"), "failed to parse command line arguments\n" + usage(program))
+        self.assertEqual(self.failure("--no-such-option", "1"),
+                         "failed to parse command line arguments\n" + usage(program))
+        missing = os.path.join(self.directory, "missing.conf")
+        self.assertEqual(self.failure("--config-file", missing),
+                         f"failed to parse config file {missing}\n" + usage(program))
+
+    def test_later_sources_overwrite_earlier_ones(self):
+        self.write_config("# a comment\nqos = file\nconnections: file\nunknown = 1\n")
+        environment = {"QUILLMERE_WEBHOOK_QOS": "environment",
+                       "QUILLMERE_WEBHOOK_CONNECTIONS": "environment"}
+        errors = self.failure("--qos", "commandline", environment=environment)
+        self.assertEqual(errors, 'Invalid value "commandline" for qos: must be from 1 to 65535\n')
+        errors = self.failure("--qos", "1", environment=environment)
+        self.assertEqual(errors, 'Invalid value "environment" for connections: must be from 1 to 65535\n')
+        errors = self.failure("--qos", "1")
+        self.assertEqual(errors, 'Invalid value "file" for connections: must be from 1 to 65535\n')
+
+    def test_config_file_is_named_only_by_the_environment_or_the_command_line(self):
+        other = os.path.join(self.directory, "other.conf")
+        with open(other, "w") as file:
+            file.write("qos = other\n")
+        self.write_config(f"config-file = {other}\nqos = first\n")
+        self.assertIn('"first" for qos', self.failure())
+        third = os.path.join(self.directory, "third.conf")
+        with open(third, "w") as file:
+            file.write("qos = third\n")
+        environment = {"QUILLMERE_WEBHOOK_CONFIG_FILE": other}
+        service = self.service(environment=environment)
+        self.assertExits(service, 255)
+        # The harness passes --config-file itself; a later one wins.
+        self.assertIn('"first" for qos', service.errors())
+        service = self.service("--config-file", third, environment=environment)
+        self.assertExits(service, 255)
+        self.assertIn('"third" for qos', service.errors())
+
+    def test_every_option_is_read_from_each_source(self):
+        log = os.path.join(self.directory, "service.log")
+        values = {"application-log": f" stderr , {log} ", "user": "nobody", "endpoint": "http://127.0.0.1:1/",
+                  "rabbitmq-address": NOWHERE, "rabbitmq-exchange": "x", "rabbitmq-mirror": "m",
+                  "rabbitmq-mirror-expire": "5", "rabbitmq-results": "r", "error-routingkey": "e",
+                  "error-exchange": "x", "qos": "5", "filter": "/a", "connections": "2"}
+        expected = f"Connection error for {NOWHERE}"
+        sources = {
+            "file": ({}, [], "".join(f"{name} = {value}\n" for name, value in values.items())),
+            "environment": ({"QUILLMERE_WEBHOOK_" + name.upper().replace("-", "_"): value
+                             for name, value in values.items()}, [], ""),
+            "command line": ({}, [item for name, value in values.items() for item in (f"--{name}", value)], ""),
+        }
+        for source, (environment, arguments, config) in sources.items():
+            with self.subTest(source=source):
+                self.write_config(config)
+                service = self.service(*arguments, environment=environment)
+                self.assertExits(service, 255)
+                self.assertTrue(service.errors().endswith("No RabbitMQ connection available.\n"),
+                                service.errors())
+                # application-log: standard error and the file, words trimmed.
+                self.assertIn(expected, service.errors())
+                with open(log) as file:
+                    self.assertIn(expected, file.read())
+                os.unlink(log)
+
+    def test_start_up_failures_exit_255_without_usage_text(self):
+        cases = [
+            ([], 'AMQP address should start with "amqp://" or "amqps://"\n'),
+            (["--rabbitmq-address", NOWHERE + ","], 'AMQP address should start with "amqp://" or "amqps://"\n'),
+            (["--rabbitmq-address", NOWHERE, "--qos", "0"], 'Invalid value "0" for qos: must be from 1 to 65535\n'),
+            (["--rabbitmq-address", NOWHERE, "--qos", "70000"],
+             'Invalid value "70000" for qos: must be from 1 to 65535\n'),
+            (["--rabbitmq-address", NOWHERE, "--connections", "65536"],
+             'Invalid value "65536" for connections: must be from 1 to 65535\n'),
+            (["--rabbitmq-address", NOWHERE, "--rabbitmq-mirror-expire", "-1"],
+             'Invalid value "-1" for rabbitmq-mirror-expire: must be from 0 to 9223372036854775\n'),
+            (["--rabbitmq-address", NOWHERE, "--filter", "/a b"],
+             "Could not parse filter list: Invalid JSON pointer\n"),
+        ]
+        for arguments, errors in cases:
+            with self.subTest(arguments=arguments):
+                self.assertEqual(self.failure(*arguments), errors)
+
+    def test_unreachable_brokers_are_tried_in_order_with_one_warning_each(self):
+        second = "amqp://user:secret@127.0.0.1:2/vhost"
+        service = self.service("--application-log", "stdout", "--rabbitmq-address",
+                               f"{NOWHERE},{second}", "--endpoint", "http://127.0.0.1:1/")
+        self.assertExits(service, 255)
+        self.assertEqual(service.errors(), "No RabbitMQ connection available.\n")
+        warnings = service.lines("Connection error for ")
+        self.assertEqual(len(warnings), 2, service.output())
+        self.assertIn(f"[Warning]  [", warnings[0])
+        self.assertIn(f"Connection error for {NOWHERE}: ", warnings[0])
+        self.assertIn("Connection error for amqp://user:****@127.0.0.1:2/vhost: ", warnings[1])
+        self.assertNotIn("secret", service.output())
+
+
+if __name__ == "__main__":
+    unittest.main()
