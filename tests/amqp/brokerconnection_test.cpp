@@ -3,7 +3,7 @@
 // acknowledgements, confirms, returns, transactions, errors and closing.
 #include "amqp/connection.h"
 
-#include "amqp/bytebuffer.h"
+#include "amqp/buffers/bytebuffer.h"
 #include "amqp/channel.h"
 #include "amqp/connectionhandler.h"
 #include "amqp/deferredcancel.h"
@@ -16,11 +16,14 @@
 #include "amqp/envelope.h"
 #include "amqp/flags.h"
 #include "amqp/login.h"
+#include "amqp/array.h"
+#include "amqp/table.h"
 #include "brokersocket.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <poll.h>
 #include <vector>
@@ -263,6 +266,50 @@ TEST_F(BrokerConnectionTest, ConnectionDestroyedInsideADeliveryLeavesTheBrokerCl
     ASSERT_TRUE(_live.until([&] { return received; }));
     EXPECT_EQ(_live._connection, nullptr);
     EXPECT_FALSE(_channel->usable());
+}
+
+TEST_F(BrokerConnectionTest, HeadersOfPikaAndAmqpToolsArriveWhole)
+{
+    std::string queue = temporaryQueue();
+    std::string port = std::to_string(brokerPort());
+    ASSERT_EQ(std::system(("/usr/bin/python3 " AMQP_TEST_SOURCES "/publish_headers.py " + port +
+                           " " + queue)
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system(("amqp-publish --url=amqp://plumo:plumo@127.0.0.1:" + port + " -r " +
+                           queue + " -H 'tool: amqp-tools' -b 'from amqp-tools'")
+                              .c_str()),
+              0);
+    std::vector<Table> headers;
+    _channel->consume(queue, "", noack, Table())
+        .onReceived([&](const Message& message, uint64_t, bool)
+                    { headers.push_back(message.headers()); });
+    ASSERT_TRUE(_live.until([&] { return headers.size() == 2; }));
+    EXPECT_TRUE(_channelErrors.empty());
+    EXPECT_TRUE(_live._errors.empty());
+
+    const Table& pika = headers[0];
+    EXPECT_EQ(static_cast<const std::string&>(pika.get("text")), "caf\xC3\xA9");
+    EXPECT_EQ(pika.get("bytes").typeID(), 'x');
+    EXPECT_EQ(static_cast<const std::string&>(pika.get("bytes")), std::string("\0\xFF", 2));
+    EXPECT_TRUE(pika.get("flag").isBoolean());
+    EXPECT_EQ(static_cast<int>(pika.get("small")), -5);
+    EXPECT_EQ(static_cast<long>(pika.get("big")), 1L << 40);
+    ASSERT_TRUE(pika.get("decimal").isDecimal());
+    EXPECT_DOUBLE_EQ(static_cast<double>(pika.get("decimal")), 3.14);
+    EXPECT_EQ(pika.get("time").typeID(), 'T');
+    EXPECT_EQ(static_cast<unsigned long>(pika.get("time")), 1767323045u);
+    EXPECT_EQ(static_cast<int>(static_cast<const Table&>(pika.get("table")).get("inner")), 7);
+    const Array& list = pika.get("list");
+    ASSERT_EQ(list.count(), 3u);
+    EXPECT_EQ(static_cast<const std::string&>(list.get(1)), "two");
+    EXPECT_TRUE(list.get(2).isVoid());
+    EXPECT_TRUE(pika.get("none").isVoid());
+    EXPECT_EQ(static_cast<int>(pika.get("retries")), 3);
+    EXPECT_EQ(static_cast<int>(pika.get("wide")), 300);
+    EXPECT_EQ(static_cast<int>(pika.get("negative")), -2);
+    EXPECT_EQ(pika.keys().size(), 13u);
+    EXPECT_EQ(static_cast<const std::string&>(headers[1].get("tool")), "amqp-tools");
 }
 
 TEST(BrokerLoginTest, WrongPasswordIsRefusedWithTheBrokersReason)
