@@ -36,10 +36,10 @@ TEST(AddressesTest, LogFormsMaskThePassword)
 TEST(AddressesTest, NoFormOfAPasswordReachesALogLineOrAnError)
 {
     // Encoded, each works and is masked whole; raw '@' and ':' too.
-    for (const char* address : {"amqp://u:s3cr%40t@host/", "amqp://u:s3cr%2Ft@host/",
-                                "amqp://u:s3cr%3Ft@host/", "amqp://u:s3cr%25t@host/",
-                                "amqp://u:s3cr%3At@host/", "amqp://u:s3cr@t@host/",
-                                "amqp://u:s3cr:t@host/", "amqp://u:s3cr%0At@host/"})
+    for (const char* address :
+         {"amqp://u:s3cr%40t@host/", "amqp://u:s3cr%2Ft@host/", "amqp://u:s3cr%3Ft@host/",
+          "amqp://u:s3cr%25t@host/", "amqp://u:s3cr%3At@host/", "amqp://u:s3cr@t@host/",
+          "amqp://u:s3cr:t@host/", "amqp://u:s3cr%0At@host/"})
     {
         SCOPED_TRACE(address);
         Addresses addresses(address);
