@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 using namespace AMQP;
 
@@ -65,6 +66,41 @@ TEST(AddressTest, UserInformation)
     EXPECT_EQ(empty.login().user(), "");
     EXPECT_EQ(empty.login().password(), "");
     EXPECT_EQ(empty.hostname(), "host");
+}
+
+TEST(AddressTest, UserAndPasswordArePercentDecodedAndWrittenBackEncoded)
+{
+    struct Case
+    {
+        const char* text;
+        const char* user;
+        const char* password;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"amqp://u1:p%40ss@host/", "u1", "p@ss"},
+             {"amqp://u2:p%2Fss@host/", "u2", "p/ss"},
+             {"amqp://u3:p%3fss@host/", "u3", "p?ss"},
+             {"amqp://u4:p%25ss%3Ax@host/", "u4", "p%ss:x"},
+             {"amqp://us%3Aer%20x:pw@host/", "us:er x", "pw"},
+             // Unescaped: the last '@' of the authority ends the password.
+             {"amqp://u5:p@ss@host/", "u5", "p@ss"},
+             // No escape: read as written.
+             {"amqp://u6:p%zz%4@host/", "u6", "p%zz%4"},
+         })
+    {
+        SCOPED_TRACE(c.text);
+        Address address(c.text);
+        EXPECT_EQ(address.login().user(), c.user);
+        EXPECT_EQ(address.login().password(), c.password);
+        EXPECT_EQ(address.hostname(), "host");
+        for (const std::string& written : {streamed(address), std::string(address)})
+        {
+            Address again(written);
+            EXPECT_EQ(again.login().user(), c.user) << written;
+            EXPECT_EQ(again.login().password(), c.password) << written;
+            EXPECT_EQ(again.hostname(), "host") << written;
+        }
+    }
 }
 
 TEST(AddressTest, AtSignInTheVirtualHostOrQueryIsNoUserInformation)

@@ -33,6 +33,40 @@ TEST(AddressesTest, LogFormsMaskThePassword)
     EXPECT_EQ(written(userOnly), "amqp://user:@host/");
 }
 
+TEST(AddressesTest, NoFormOfAPasswordReachesALogLineOrAnError)
+{
+    // Encoded, each works and is masked whole; raw '@' and ':' too.
+    for (const char* address :
+         {"amqp://u:s3cr%40t@host/", "amqp://u:s3cr%2Ft@host/", "amqp://u:s3cr%3Ft@host/",
+          "amqp://u:s3cr%25t@host/", "amqp://u:s3cr%3At@host/", "amqp://u:s3cr@t@host/",
+          "amqp://u:s3cr:t@host/", "amqp://u:s3cr%0At@host/"})
+    {
+        SCOPED_TRACE(address);
+        Addresses addresses(address);
+        EXPECT_EQ(written(addresses[0]), "amqp://u:****@host/");
+        EXPECT_EQ(text(addresses[0]), "amqp://u:****@host/");
+    }
+    // Raw '/' or '?' would leave the rest as port, virtual host or query.
+    for (const char* address : {"amqp://u:s3cr/t@host/", "amqp://u:s3cr?t@host/",
+                                "amqp://u:12/s3crt@host/", "amqp://a/,amqp://u:s3cr/t@host/"})
+    {
+        SCOPED_TRACE(address);
+        try
+        {
+            Addresses addresses(address);
+            ADD_FAILURE() << "accepted";
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_EQ(std::string(error.what()).find("s3cr"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("has an '@' after its host"),
+                      std::string::npos);
+        }
+    }
+    // An '@' after the host is fine where no password can be cut short.
+    EXPECT_EQ(Addresses("amqp://u:p@host:5673/team@site")[0].vhost(), "team@site");
+}
+
 TEST(SettingsTest, NumbersAreReadLikeTheOptionsSayTheyAre)
 {
     EXPECT_EQ(number("  42"), 42);

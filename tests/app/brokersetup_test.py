@@ -109,6 +109,37 @@ class BrokerSetupTest(ServiceTest):
                       service.output())
         self.assertNotIn("plumo@", service.output())
 
+    def test_percent_encoded_password_works_and_no_form_of_it_is_shown(self):
+        password = "Alpha@Beta/Gamma?Delta%Eps:Zeta,Eta"
+        ctl("add_user", "special", password)
+        ctl("set_permissions", "-p", "/", "special", ".*", ".*", ".*")
+        encoded = "Alpha%40Beta%2FGamma%3FDelta%25Eps%3AZeta%2CEta"
+        refused = broker_address(login="special:Wrong%40Theta%2FIota@")
+        endpoint = self.endpoint()
+        service = self.consuming(endpoint.url(), "--application-log", "stdout,stderr",
+                                 "--rabbitmq-address", f"{refused},{broker_address(login=f'special:{encoded}@')}")
+        self.assertIn(f"Connection error for amqp://special:****@127.0.0.1:{broker_port()}/: ",
+                      service.lines("Connection error for ")[0])
+        self.assertTrue(service.wait_log("successfully established."))
+        shown = service.output() + service.errors()
+        for word in ("Alpha", "Beta", "Gamma", "Delta", "Eps", "Zeta", "Eta", "Wrong", "Theta", "Iota"):
+            self.assertNotIn(word, shown)
+
+    def test_silent_first_address_costs_the_start_up_minute_then_the_next_is_used(self):
+        # Accepted by the kernel, never answered.
+        silent = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(silent.close)
+        nowhere = f"amqp://127.0.0.1:{silent.getsockname()[1]}/"
+        endpoint = self.endpoint()
+        service = self.service("--rabbitmq-address", f"{nowhere},{broker_address()}",
+                               "--endpoint", endpoint.url())
+        self.assertTrue(wait_until(lambda: self.broker.consumers("results") == 1 or not service.running(), 90),
+                        service.output())
+        self.assertTrue(service.running(), service.output() + service.errors())
+        self.assertIn(f"Connection error for {nowhere}: ", service.lines("Connection error for ")[0])
+        self.broker.publish("results", '{"after":"a minute"}')
+        self.assertTrue(endpoint.wait_for(1))
+
     def test_missing_results_queue_is_not_created_and_ends_the_run(self):
         self.broker.delete("results")
         service = self.service("--rabbitmq-address", broker_address(), "--endpoint", "http://127.0.0.1:1/")

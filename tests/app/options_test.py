@@ -120,10 +120,28 @@ class OptionsTest(ServiceTest):
              'Invalid value "-1" for rabbitmq-mirror-expire: must be from 0 to 9223372036854775\n'),
             (["--rabbitmq-address", NOWHERE, "--filter", "/a b"],
              "Could not parse filter list: Invalid JSON pointer\n"),
+            (["--rabbitmq-address", NOWHERE, "--qos", "1e3"], 'Invalid value "1e3" for qos: must be from 1 to 65535\n'),
+            (["--rabbitmq-address", NOWHERE, "--qos", " 5"], 'Invalid value " 5" for qos: must be from 1 to 65535\n'),
+            (["--rabbitmq-address", NOWHERE, "--connections", "12abc"],
+             'Invalid value "12abc" for connections: must be from 1 to 65535\n'),
         ]
+        scheme = "Invalid endpoint: the scheme must be http or https\n"
+        port = "Invalid endpoint: the port must be a number from 1 to 65535\n"
+        path = "Invalid endpoint: the path holds a blank or a control character\n"
+        for endpoint, errors in (("ftp://127.0.0.1/", scheme), ("", scheme), ("127.0.0.1/", scheme),
+                                 ("http://127.0.0.1:0/", port), ("https://127.0.0.1:65536/", port),
+                                 ("http://[::1]:8x/", port), ("http://127.0.0.1:99999999999999999999/", port),
+                                 ("http://127.0.0.1/a b", path), ("http://127.0.0.1/?key=a\tb", path)):
+            cases.append((["--rabbitmq-address", NOWHERE, "--endpoint", endpoint], errors))
         for arguments, errors in cases:
             with self.subTest(arguments=arguments):
                 self.assertEqual(self.failure(*arguments), errors)
+
+    def test_endpoints_the_service_can_post_to_are_accepted(self):
+        for endpoint in ("http://127.0.0.1:65535/", "https://[::1]:1/x?a=%20", "http://h:/", "http://u:p@h"):
+            with self.subTest(endpoint=endpoint):
+                errors = self.failure("--rabbitmq-address", NOWHERE, "--endpoint", endpoint)
+                self.assertTrue(errors.endswith("No RabbitMQ connection available.\n"), errors)
 
     def test_unreachable_brokers_are_tried_in_order_with_one_warning_each(self):
         second = "amqp://user:secret@127.0.0.1:2/vhost"
