@@ -46,9 +46,12 @@ TEST(AddressesTest, NoFormOfAPasswordReachesALogLineOrAnError)
         EXPECT_EQ(written(addresses[0]), "amqp://u:****@host/");
         EXPECT_EQ(text(addresses[0]), "amqp://u:****@host/");
     }
-    // Raw '/' or '?' would leave the rest as port, virtual host or query.
-    for (const char* address : {"amqp://u:s3cr/t@host/", "amqp://u:s3cr?t@host/",
-                                "amqp://u:12/s3crt@host/", "amqp://a/,amqp://u:s3cr/t@host/"})
+    // Raw '/' or '?' would leave the rest as host, port, virtual host or
+    // query: in a password, after a raw '@' in it, or in the user name.
+    for (const char* address :
+         {"amqp://u:s3cr/t@host/", "amqp://u:s3cr?t@host/", "amqp://u:12/s3crt@host/",
+          "amqp://a/,amqp://u:s3cr/t@host/", "amqp://u:s3cr@t/x@host/", "amqp://u:x@y?s3crt@host/",
+          "amqp://u/v:s3crt@host/"})
     {
         SCOPED_TRACE(address);
         try
@@ -64,7 +67,7 @@ TEST(AddressesTest, NoFormOfAPasswordReachesALogLineOrAnError)
         }
     }
     // An '@' after the host is fine where no password can be cut short.
-    EXPECT_EQ(Addresses("amqp://u:p@host:5673/team@site")[0].vhost(), "team@site");
+    EXPECT_EQ(Addresses("amqp://u@host/team@site")[0].vhost(), "team@site");
 }
 
 TEST(SettingsTest, NumbersAreReadLikeTheOptionsSayTheyAre)

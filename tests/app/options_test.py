@@ -128,10 +128,16 @@ class OptionsTest(ServiceTest):
         scheme = "Invalid endpoint: the scheme must be http or https\n"
         port = "Invalid endpoint: the port must be a number from 1 to 65535\n"
         path = "Invalid endpoint: the path holds a blank or a control character\n"
+        host = "Invalid endpoint: the host is missing\n"
+        unreadable = "Invalid endpoint: the URL cannot be read\n"
         for endpoint, errors in (("ftp://127.0.0.1/", scheme), ("", scheme), ("127.0.0.1/", scheme),
                                  ("http://127.0.0.1:0/", port), ("https://127.0.0.1:65536/", port),
                                  ("http://[::1]:8x/", port), ("http://127.0.0.1:99999999999999999999/", port),
-                                 ("http://127.0.0.1/a b", path), ("http://127.0.0.1/?key=a\tb", path)):
+                                 ("http://u:secret@127.0.0.1:99999/?key=secret", port),
+                                 ("http://127.0.0.1/a b", path), ("http://127.0.0.1/?key=a\tb", path),
+                                 ("http://127.0.0.1/\x01", path), ("http://u:secret@127.0.0.1/\n?key=secret", path),
+                                 ("http:///", host), ("http://u:secret@/?key=secret", host),
+                                 ("http://u:secret@a\nb/?key=secret", unreadable), ("http://ex ample/", unreadable)):
             cases.append((["--rabbitmq-address", NOWHERE, "--endpoint", endpoint], errors))
         for arguments, errors in cases:
             with self.subTest(arguments=arguments):
