@@ -4,23 +4,32 @@
 #
 #   benchmarks/webhook/run.sh [DOCUMENTS [LONG_RUN_DOCUMENTS]]
 #
-# The service runs with --qos 1000 and --connections $CONNECTIONS (default
-# 10, the service's own default).
-#
-# 1. The queue is filled, then our own consume-and-ack-only client
-#    (webhook_consume_only) empties it: the reference rate.
-# 2. The queue is filled again, then the service empties it through nginx:
-#    its rate, the ratio of the two, and its peak RSS.
-# 3. With LONG_RUN_DOCUMENTS, the service runs while a publisher keeps the
-#    queue topped up until that many went through; its RSS is sampled.
+# ROUNDS (default 5) rounds, each over two documents: one long string
+# ("string", the floor) and an order event (order.json: nested objects, an
+# array of objects, numbers with fractions and exponents, escapes). For each
+# document, in an order that rotates from round to round, the queue is
+# filled and then emptied by:
+#   consume  our own consume-and-ack-only client (webhook_consume_only);
+#   relay    a plain C relay without JSON work (webhook_c_relay: librabbitmq,
+#            libcurl multi, prefetch 1000, 10 keep-alive connections, ack
+#            after each 2xx);
+#   service  the service with --qos 1000, --connections $CONNECTIONS (default
+#            10) and a filter; its peak RSS and CPU time are taken.
+# The medians of the rounds and their ratios follow. Then the service takes
+# five documents of 15 MB (300,000 small objects each) at once: its peak
+# RSS. With LONG_RUN_DOCUMENTS, the service runs while a publisher keeps
+# the queue topped up until that many went through; its RSS is sampled.
 # Needs the release build (build/), as setup.sh makes it.
 set -eu
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 documents=${1:-50000}
 long=${2:-0}
+rounds=${ROUNDS:-5}
+connections=${CONNECTIONS:-10}
 service=$root/build/app/quillmere-webhook
 consumer=$root/build/benchmarks/webhook/webhook_consume_only
+relay=$root/build/benchmarks/webhook/webhook_c_relay
 qos=1000
 
 work=$(mktemp -d)
@@ -41,10 +50,12 @@ tests/amqp/broker.sh start "$work/broker" >"$work/broker.out" 2>&1 || {
 }
 port=$(cat "$work/broker/port")
 address=$(cat "$work/broker/address")
+# librabbitmq's default user is guest; the broker's is plumo.
+relay_address="amqp://plumo:plumo@127.0.0.1:$port/"
 
 nginx_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 mkdir -p "$work/nginx"
-cat >"$work/nginx/nginx.conf" <<EOF
+cat >"$work/nginx/nginx.conf" <<NGINX
 daemon off;
 master_process on;
 worker_processes 2;
@@ -54,28 +65,38 @@ events { worker_connections 1024; }
 http {
     access_log $work/nginx/access.log;
     client_body_temp_path $work/nginx;
+    client_max_body_size 0;
     keepalive_requests 1000000;
     server {
         listen 127.0.0.1:$nginx_port;
         location / { return 200; }
     }
 }
-EOF
+NGINX
 /usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
+endpoint="http://127.0.0.1:$nginx_port/hook"
 
-# publish COUNT: fills the results queue with COUNT documents of 1 KiB.
+# publish SHAPE COUNT: fills the results queue with COUNT documents of that
+# shape ("string", "order" or "big").
 publish() {
-    /usr/bin/python3 - "$port" "$1" <<'PYTHON'
+    /usr/bin/python3 - "$port" "$1" "$2" "$root/benchmarks/webhook/order.json" <<'PYTHON'
 import json, pika, sys
+port, shape, count, order = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4]
+if shape == "string":
+    body = json.dumps({"id": 1, "customer": {"email": "someone@example.com"}, "pad": ""})
+    body = (body[:-2] + "x" * (1024 - len(body)) + '"}').encode()
+elif shape == "order":
+    body = open(order, "rb").read()
+else:
+    body = ('{"items":[' + ",".join('{"id":%d,"v":"abcdefghijklmnopqrstuvwxyz0123"}' % (i + 100000)
+                                    for i in range(300000)) + ']}').encode()
 connection = pika.BlockingConnection(pika.ConnectionParameters(
-    "127.0.0.1", int(sys.argv[1]), credentials=pika.PlainCredentials("plumo", "plumo")))
+    "127.0.0.1", port, credentials=pika.PlainCredentials("plumo", "plumo")))
 channel = connection.channel()
 channel.queue_declare("results", durable=True)
-for n in range(int(sys.argv[2])):
-    document = json.dumps({"id": n, "customer": {"email": "someone@example.com"}, "pad": ""})
-    document = document[:-2] + "x" * (1024 - len(document)) + '"}'
-    channel.basic_publish("", "results", document.encode())
+for _ in range(count):
+    channel.basic_publish("", "results", body)
 connection.close()
 PYTHON
 }
@@ -83,38 +104,83 @@ PYTHON
 # requests: the number of requests nginx answered so far.
 requests() { wc -l <"$work/nginx/access.log" 2>/dev/null || echo 0; }
 
-publish "$documents"
-reference=$("$consumer" "$address" results "$documents" "$qos")
+# serve COUNT: runs the service until nginx answered COUNT more requests;
+# prints its seconds, peak RSS (KiB) and CPU seconds.
+serve() {
+    before=$(requests)
+    start=$(date +%s.%N)
+    "$service" --config-file /dev/null --application-log "$work/service.log" --rabbitmq-address "$address" \
+        --endpoint "$endpoint" --filter "/customer/email /items/*/price" --qos "$qos" \
+        --connections "$connections" &
+    service_pid=$!
+    while [ $(($(requests) - before)) -lt "$1" ]; do sleep 0.01; done
+    end=$(date +%s.%N)
+    peak=$(awk '/VmHWM/ { print $2 }' "/proc/$service_pid/status")
+    cpu=$(awk '{ print $14 + $15 }' "/proc/$service_pid/stat")
+    kill "$service_pid"
+    wait "$service_pid" || true
+    service_pid=
+    echo "$start $end $peak $cpu" |
+        awk -v tick="$(getconf CLK_TCK)" '{ printf "%.3f %d %.2f\n", $2 - $1, $3, $4 / tick }'
+}
 
-publish "$documents"
-before=$(requests)
-start=$(date +%s.%N)
-"$service" --config-file /dev/null --application-log "$work/service.log" --rabbitmq-address "$address" \
-    --endpoint "http://127.0.0.1:$nginx_port/hook" --filter "/customer/email" --qos "$qos" --connections "${CONNECTIONS:-10}" &
-service_pid=$!
-while [ $(($(requests) - before)) -lt "$documents" ]; do sleep 0.02; done
-end=$(date +%s.%N)
-peak=$(awk '/VmHWM/ { print $2 }' "/proc/$service_pid/status")
-# user and system CPU time of the service, in clock ticks
-cpu=$(awk '{ print $14 + $15 }' "/proc/$service_pid/stat")
+# run PROGRAM SHAPE: one program empties a queue filled with DOCUMENTS
+# documents; prints "PROGRAM SHAPE SECONDS PEAK_KIB CPU_SECONDS".
+run() {
+    publish "$2" "$documents"
+    case $1 in
+    consume) result="$("$consumer" "$address" results "$documents" "$qos") 0 0" ;;
+    relay)
+        /usr/bin/time -f "%M %U %S" -o "$work/time" \
+            "$relay" "$relay_address" results "$documents" "$qos" "$endpoint" "$connections" >"$work/relay"
+        result="$(cat "$work/relay") $(awk '{ printf "%d %.2f", $1, $2 + $3 }' "$work/time")" ;;
+    service) result=$(serve "$documents") ;;
+    esac
+    echo "$1 $2 $result" | tee -a "$work/results"
+}
 
-/usr/bin/python3 - "$documents" "$reference" "$start" "$end" "$peak" "$cpu" <<'PYTHON'
-import os, sys
-documents, reference, start, end, peak, cpu = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3]), \
-    float(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6]) / os.sysconf("SC_CLK_TCK")
-consume_rate = documents / reference
-service_rate = documents / (end - start)
-print(f"documents of 1 KiB:        {documents}")
-print(f"consume-and-ack only:      {reference:.2f} s, {consume_rate:,.0f} documents/s")
-print(f"service through nginx:     {end - start:.2f} s, {service_rate:,.0f} documents/s")
-print(f"ratio service/consume:     {service_rate / consume_rate:.2f} (target 0.8 or better)")
-print(f"service CPU time:          {cpu:.2f} s")
-print(f"service peak RSS:          {peak / 1024:.1f} MiB (target under 24 MiB)")
+echo "program shape seconds peak_kib cpu_seconds, $documents documents of 1 KiB a run"
+programs="consume relay service"
+round=0
+while [ "$round" -lt "$rounds" ]; do
+    for shape in string order; do
+        for program in $programs; do run "$program" "$shape"; done
+        # The first program goes last next time.
+        programs="${programs#* } ${programs%% *}"
+    done
+    round=$((round + 1))
+done
+
+/usr/bin/python3 - "$documents" "$work/results" <<'PYTHON'
+import statistics, sys
+documents, results = int(sys.argv[1]), {}
+for line in open(sys.argv[2]):
+    program, shape, seconds, peak, cpu = line.split()
+    results.setdefault((program, shape), []).append((float(seconds), int(peak), float(cpu)))
+for shape in ("string", "order"):
+    rate = {p: documents / statistics.median(s for s, _, _ in results[(p, shape)])
+            for p in ("consume", "relay", "service")}
+    relay, service = results[("relay", shape)], results[("service", shape)]
+    print(f"\n{shape} document, medians of {len(service)} rounds:")
+    print(f"  consume-and-ack only:  {rate['consume']:9,.0f} documents/s")
+    print(f"  C relay:               {rate['relay']:9,.0f} documents/s, peak RSS "
+          f"{max(p for _, p, _ in relay) / 1024:.1f} MiB, CPU {statistics.median(c for _, _, c in relay):.2f} s")
+    print(f"  service:               {rate['service']:9,.0f} documents/s, peak RSS "
+          f"{max(p for _, p, _ in service) / 1024:.1f} MiB (target under 16), CPU "
+          f"{statistics.median(c for _, _, c in service):.2f} s")
+    print(f"  service/relay:         {rate['service'] / rate['relay']:.2f} (target 1.0, aim 1.2)")
+    print(f"  service/consume:       {rate['service'] / rate['consume']:.2f} (target 0.8)")
 PYTHON
+
+publish big 5
+serve 5 | awk '{ printf "\nfive 15 MB documents at once: %.2f s, service peak RSS %.1f MiB (target under 150)\n", $1, $2 / 1024 }'
 
 [ "$long" -gt 0 ] || exit 0
 
 # The long run: the queue kept topped up, RSS sampled every few seconds.
+"$service" --config-file /dev/null --application-log "$work/service.log" --rabbitmq-address "$address" \
+    --endpoint "$endpoint" --filter "/customer/email" --qos "$qos" --connections "$connections" &
+service_pid=$!
 /usr/bin/python3 - "$port" "$long" "$service_pid" <<'PYTHON'
 import json, pika, sys, time
 port, total, pid = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
