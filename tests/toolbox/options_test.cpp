@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,9 +148,15 @@ TEST(OptionsTest, EnvironmentUsesUpperCaseNamesWithUnderscores)
     Variable empty("QUILLMERE_WEBHOOK_USER", "");
     Variable verbose("QUILLMERE_WEBHOOK_VERBOSE", "");
     Variable dry("QUILLMERE_WEBHOOK_DRY_RUN", "false");
+    Variable misspelt("QUILLMERE_WEBHOOK_ENDPOINTS", "x");
+    Variable lowerCase("Quillmere_Webhook_qos", "1");
+    Variable other("QUILLMERE_WEBHOOKS_QOS", "1");
 
     Options options(names, switches);
     EXPECT_TRUE(options.parseEnv("QUILLMERE_WEBHOOK"));
+    EXPECT_EQ((std::set<std::string>{"QUILLMERE_WEBHOOK_ENDPOINTS", "Quillmere_Webhook_qos"}),
+              options.unknownVariables());
+    EXPECT_FALSE(options.contains("qos"));
     EXPECT_EQ("amqp://guest:guest@localhost/", options.get("rabbitmq-address"));
     EXPECT_TRUE(options.contains("user"));
     EXPECT_EQ("", options.get("user", "fallback"));
@@ -192,11 +199,13 @@ TEST(OptionsTest, LaterSourcesOverwriteEarlierOnes)
 
 TEST(OptionsTest, ConfigurationKeysMatchExactly)
 {
-    ScratchFile file("Endpoint = wrong case\nother = ignored\n");
-    Options options(names);
+    ScratchFile file("Endpoint = wrong case\nother = ignored\n\xEF\xBB\xBFqos = 1\nuser = x\nverbose = 1\n");
+    Options options(names, switches);
     EXPECT_TRUE(options.parse(file.path()));
     EXPECT_FALSE(options.contains("endpoint"));
     EXPECT_EQ("", options.get("other"));
+    // Named for the program to report; the values are not kept.
+    EXPECT_EQ((std::set<std::string>{"Endpoint", "other", "\xEF\xBB\xBFqos"}), options.unknownKeys());
 }
 
 TEST(OptionsTest, MissingConfigurationFileFailsAndChangesNothing)
