@@ -116,7 +116,9 @@ class OptionsTest(ServiceTest):
 
     def test_start_up_failures_exit_255_without_usage_text(self):
         cases = [
-            ([], 'AMQP address should start with "amqp://" or "amqps://"\n'),
+            ([], "No RabbitMQ address configured: set the option rabbitmq-address\n"),
+            (["--rabbitmq-address", NOWHERE], "No endpoint configured: set the option endpoint\n"),
+            (["--rabbitmq-address", NOWHERE, "--endpoint", ""], "No endpoint configured: set the option endpoint\n"),
             (["--rabbitmq-address", NOWHERE + ","], 'AMQP address should start with "amqp://" or "amqps://"\n'),
             (["--rabbitmq-address", NOWHERE, "--qos", "0"], 'Invalid value "0" for qos: must be from 1 to 65535\n'),
             (["--rabbitmq-address", NOWHERE, "--qos", "70000"],
@@ -141,7 +143,7 @@ class OptionsTest(ServiceTest):
         path = "Invalid endpoint: the path holds a blank or a control character\n"
         host = "Invalid endpoint: the host is missing\n"
         unreadable = "Invalid endpoint: the URL cannot be read\n"
-        for endpoint, errors in (("ftp://127.0.0.1/", scheme), ("", scheme), ("127.0.0.1/", scheme),
+        for endpoint, errors in (("ftp://127.0.0.1/", scheme), ("127.0.0.1/", scheme),
                                  ("http://127.0.0.1:0/", port), ("https://127.0.0.1:65536/", port),
                                  ("http://[::1]:8x/", port), ("http://127.0.0.1:99999999999999999999/", port),
                                  ("http://u:secret@127.0.0.1:99999/?key=secret", port),
