@@ -155,6 +155,8 @@ class OptionsTest(ServiceTest):
         path = "Invalid endpoint: the path holds a blank or a control character\n"
         host = "Invalid endpoint: the host is missing\n"
         unreadable = "Invalid endpoint: the URL cannot be read\n"
+        credentials = ("Invalid endpoint: credentials in the endpoint URL are not sent; "
+                       "put a key in its path or query\n")
         for endpoint, errors in (("ftp://127.0.0.1/", scheme), ("127.0.0.1/", scheme),
                                  ("http://127.0.0.1:0/", port), ("https://127.0.0.1:65536/", port),
                                  ("http://[::1]:8x/", port), ("http://127.0.0.1:99999999999999999999/", port),
@@ -162,14 +164,16 @@ class OptionsTest(ServiceTest):
                                  ("http://127.0.0.1/a b", path), ("http://127.0.0.1/?key=a\tb", path),
                                  ("http://127.0.0.1/\x01", path), ("http://u:secret@127.0.0.1/\n?key=secret", path),
                                  ("http:///", host), ("http://u:secret@/?key=secret", host),
-                                 ("http://u:secret@a\nb/?key=secret", unreadable), ("http://ex ample/", unreadable)):
+                                 ("http://u:secret@a\nb/?key=secret", unreadable), ("http://ex ample/", unreadable),
+                                 ("https://user:key@127.0.0.1/", credentials), ("http://u:p@h", credentials),
+                                 ("HTTP://user@[::1]:8080/hook?x=1", credentials)):
             cases.append((["--rabbitmq-address", NOWHERE, "--endpoint", endpoint], errors))
         for arguments, errors in cases:
             with self.subTest(arguments=arguments):
                 self.assertEqual(self.failure(*arguments), errors)
 
     def test_endpoints_the_service_can_post_to_are_accepted(self):
-        for endpoint in ("http://127.0.0.1:65535/", "https://[::1]:1/x?a=%20", "http://h:/", "http://u:p@h",
+        for endpoint in ("http://127.0.0.1:65535/", "https://[::1]:1/x?a=%20", "http://h:/", "http://h/x?to=a@b",
                          "HTTP://h/", "Https://h/", "http://h:8080#part"):
             with self.subTest(endpoint=endpoint):
                 errors = self.failure("--rabbitmq-address", NOWHERE, "--endpoint", endpoint)
